@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "VrexTestSupport.hpp"
+#include "vrex/internal/PostgresUri.hpp"
+
+// What only a registry on a PostgreSQL server does: its URI, a database that is not a registry,
+// a server that cannot be reached or goes away, the write lock between agents, and parts of the
+// schema dropped behind the registry's back. The shared behaviour of both engines is tested by
+// the repository suites, run against both.
+
+namespace {
+
+using namespace vrex_test;
+using vrex::internal::PostgresUri;
+
+TEST(PostgresUriTest, OnlyPostgresSchemesNameADatabase) {
+    EXPECT_TRUE(PostgresUri::matches("postgresql://host/db"));
+    EXPECT_TRUE(PostgresUri::matches("postgres://u@host:5433/db?sslmode=disable"));
+    EXPECT_FALSE(PostgresUri::matches("postgresql:/host/db"));
+    EXPECT_FALSE(PostgresUri::matches("registry.scm"));
+    EXPECT_FALSE(PostgresUri::matches("./postgresql://x"));
+    EXPECT_FALSE(PostgresUri::matches(""));
+}
+
+TEST(PostgresUriTest, ThePasswordNeverShows) {
+    struct Case {
+        const char* uri;
+        const char* redacted;
+    };
+    const Case cases[] = {
+        {"postgresql://agent:s3cret@farm:5432/registry", "postgresql://agent:***@farm:5432/registry"},
+        {"postgres://agent@farm/registry?password=s3cret&sslmode=require",
+         "postgres://agent@farm/registry?password=***&sslmode=require"},
+        {"postgresql://agent:p%40ss@farm/registry", "postgresql://agent:***@farm/registry"},
+        {"postgresql://agent:a:b@farm/registry", "postgresql://agent:***@farm/registry"},
+        {"postgresql://agent@farm/registry", "postgresql://agent@farm/registry"},
+        {"postgresql://farm/registry?connect_timeout=3", "postgresql://farm/registry?connect_timeout=3"},
+        {"postgresql:///registry", "postgresql:///registry"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PostgresUri(c.uri).redacted(), c.redacted) << c.uri;
+
+    // Blanked from error texts in both spellings: as written and decoded.
+    const PostgresUri escaped("postgresql://agent:p%40ss@farm/registry");
+    EXPECT_EQ(escaped.secrets(), (std::vector<std::string>{"p%40ss", "p@ss"}));
+    EXPECT_TRUE(PostgresUri("postgresql://agent@farm/registry").secrets().empty());
+}
+
+// A database of its own on the test server (SCM_TEST_POSTGRES_URI: a URI of the server's
+// maintenance database), dropped at the end with every connection to it.
+class PostgresTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* server = std::getenv("SCM_TEST_POSTGRES_URI");
+        if (server == nullptr || *server == '\0') {
+            GTEST_SKIP() << "no PostgreSQL server (SCM_TEST_POSTGRES_URI is not set)";
+        }
+        server_ = server;
+        static int made = 0;
+        database_ = "vrex_pg_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+        ASSERT_EQ(admin("CREATE DATABASE " + database_), "");
+        uri_ = withDatabase(database_);
+    }
+
+    void TearDown() override {
+        if (!database_.empty()) admin("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+    }
+
+    // The server URI with its database replaced by `database`.
+    std::string withDatabase(const std::string& database) const {
+        const std::size_t slash = server_.find('/', server_.find("://") + 3);
+        const std::size_t query = server_.find('?', slash);
+        return server_.substr(0, slash) + "/" + database +
+               (query == std::string::npos ? "" : server_.substr(query));
+    }
+
+    // Runs `sql` on `database` (default: the server's); "" or the server's error.
+    std::string admin(const std::string& sql, const std::string& database = "") const {
+        const std::string uri = database.empty() ? server_ : withDatabase(database);
+        std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(uri.c_str()), PQfinish);
+        if (PQstatus(connection.get()) != CONNECTION_OK) return PQerrorMessage(connection.get());
+        std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection.get(), sql.c_str()), PQclear);
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return "";
+        return PQresultErrorMessage(result.get());
+    }
+
+    // The first value of a query on the test database, as text ("" for no row).
+    std::string value(const std::string& sql) const {
+        std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(uri_.c_str()), PQfinish);
+        std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection.get(), sql.c_str()), PQclear);
+        return PQntuples(result.get()) > 0 ? PQgetvalue(result.get(), 0, 0) : "";
+    }
+
+    static std::string identifiers(const tvdiag::util::diagnostics& diagnostics) {
+        std::string text;
+        for (const auto& record : diagnostics.records()) text += record.identifier + " ";
+        return text;
+    }
+
+    std::string server_;
+    std::string database_;
+    std::string uri_;
+};
+
+TEST_F(PostgresTest, ADatabaseWithTablesOfItsOwnIsRefusedUntouched) {
+    ASSERT_EQ(admin("CREATE TABLE build_results (id integer)", database_), "");
+    vrex::DataModelRepository repository;
+    const std::string diagnostics = openRepository(repository, uri_);
+    EXPECT_NE(diagnostics.find("vrex:open:notARegistry"), std::string::npos) << diagnostics;
+    EXPECT_FALSE(repository.isOpen());
+    EXPECT_EQ(value("SELECT count(*) FROM pg_namespace WHERE nspname = 'scm'"), "0");
+    EXPECT_EQ(value("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
+}
+
+TEST_F(PostgresTest, AnEmptyDatabaseIsNoRegistryForReading) {
+    vrex::DataModelRepository::Options options = thingOptions();
+    options.readOnly = true;
+    vrex::DataModelRepository repository;
+    const std::string diagnostics = openRepository(repository, uri_, shippedMetamodel(), options);
+    EXPECT_NE(diagnostics.find("vrex:open:notFound"), std::string::npos) << diagnostics;
+    EXPECT_EQ(value("SELECT count(*) FROM pg_namespace WHERE nspname = 'scm'"), "0");
+}
+
+TEST_F(PostgresTest, AWrongPasswordIsReportedWithoutIt) {
+    const std::size_t scheme = uri_.find("://") + 3;
+    const std::size_t at = uri_.find('@', scheme);
+    ASSERT_NE(at, std::string::npos) << "the test server's URI names no user";
+    const std::string user = uri_.substr(scheme, uri_.find_first_of(":@", scheme) - scheme);
+    const std::string wrong = uri_.substr(0, scheme) + user + ":Wr0ng%21Secret" + uri_.substr(at);
+    vrex::DataModelRepository repository;
+    const std::string diagnostics = openRepository(repository, wrong);
+    EXPECT_NE(diagnostics.find("vrex:open:cannotConnect"), std::string::npos) << diagnostics;
+    EXPECT_EQ(diagnostics.find("Wr0ng"), std::string::npos) << diagnostics;
+    EXPECT_NE(diagnostics.find(user + ":***@"), std::string::npos) << diagnostics;
+}
+
+TEST_F(PostgresTest, AServerThatDoesNotAnswerFailsTheOpen) {
+    vrex::DataModelRepository repository;
+    // Port 1 on the loopback: nothing listens there.
+    const std::string diagnostics = openRepository(repository, "postgresql://nobody@127.0.0.1:1/none");
+    EXPECT_NE(diagnostics.find("vrex:open:cannotConnect"), std::string::npos) << diagnostics;
+    EXPECT_FALSE(repository.isOpen());
+}
+
+TEST_F(PostgresTest, ALostConnectionEndsTheTransactionAndTheNextOneConnectsAgain) {
+    vrex::DataModelRepository repository;
+    ASSERT_EQ(openRepository(repository, uri_), "");
+    Category utilities(repository, "SCM_UTILITIES");
+    tvdiag::util::diagnostics diagnostics;
+    repository.beginTransaction(diagnostics);
+    vrex::ObjectRef lost = repository.createObject(utilities.cls, diagnostics);
+    repository.setPropertyValue(lost, utilities.checksum, qaArray::fromText("lost"), diagnostics);
+    ASSERT_EQ(diagnostics.toString(), "");
+
+    ASSERT_EQ(admin("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database_ +
+                    "' AND pid <> pg_backend_pid()"),
+              "");
+    repository.commitTransaction(diagnostics);
+    EXPECT_NE(identifiers(diagnostics).find("vrex:transaction:commitFailed"), std::string::npos)
+        << diagnostics.toString();
+    EXPECT_FALSE(repository.isTransactionOpen());
+
+    tvdiag::util::diagnostics again;
+    repository.performDictionaryFunction(
+        [&](tvdiag::util::diagnostics& inside) {
+            vrex::ObjectRef kept = repository.createObject(utilities.cls, inside);
+            repository.setPropertyValue(kept, utilities.checksum, qaArray::fromText("kept"), inside);
+        },
+        again);
+    EXPECT_EQ(again.toString(), "");
+    EXPECT_EQ(value("SELECT string_agg(convert_from(checksum, 'UTF8'), ',') FROM scm.scm_utilities"), "kept");
+}
+
+TEST_F(PostgresTest, AWriterWaitsForTheWriteLockNoLongerThanTheBusyTimeout) {
+    vrex::DataModelRepository holder;
+    ASSERT_EQ(openRepository(holder, uri_), "");
+    vrex::DataModelRepository::Options impatient = thingOptions();
+    impatient.busyTimeoutMs = 200;
+    vrex::DataModelRepository waiter;
+    ASSERT_EQ(openRepository(waiter, uri_, shippedMetamodel(), impatient), "");
+
+    tvdiag::util::diagnostics diagnostics;
+    holder.beginTransaction(diagnostics);
+    ASSERT_EQ(diagnostics.toString(), "");
+    tvdiag::util::diagnostics waiting;
+    waiter.beginTransaction(waiting);
+    EXPECT_EQ(identifiers(waiting), "vrex:transaction:beginFailed ");
+    EXPECT_FALSE(waiter.isTransactionOpen());
+
+    // Readers never wait for the writer.
+    Category utilities(waiter, "SCM_UTILITIES");
+    EXPECT_TRUE(allObjects(waiter, utilities).empty());
+
+    holder.commitTransaction(diagnostics);
+    tvdiag::util::diagnostics afterwards;
+    waiter.beginTransaction(afterwards);
+    EXPECT_EQ(afterwards.toString(), "");
+    waiter.rollbackTransaction(afterwards);
+}
+
+TEST_F(PostgresTest, ADroppedIndexIsReportedAndMadeAgainOnTheNextOpen) {
+    {
+        vrex::DataModelRepository repository;
+        ASSERT_EQ(openRepository(repository, uri_), "");
+        ASSERT_EQ(admin("DROP INDEX scm.\"index:scm_utilities.checksum\"", database_), "");
+        tvdiag::util::diagnostics diagnostics;
+        repository.checkIntegrity(diagnostics);
+        EXPECT_EQ(identifiers(diagnostics), "vrex:integrity:damaged ");
+        EXPECT_NE(diagnostics.toString().find("SCM_UTILITIES.Checksum"), std::string::npos)
+            << diagnostics.toString();
+    }
+    vrex::DataModelRepository reopened;
+    ASSERT_EQ(openRepository(reopened, uri_), "");
+    tvdiag::util::diagnostics diagnostics;
+    reopened.checkIntegrity(diagnostics);
+    EXPECT_EQ(diagnostics.toString(), "");
+}
+
+}  // namespace
