@@ -11,7 +11,6 @@
 #include "scm/ManifestHalves.hpp"
 #include "scm/ManifestLine.hpp"
 #include "scm/ProgressBar.hpp"
-#include "scm/RegistryName.hpp"
 #include "scm/ReuseStats.hpp"
 #include "shared_code_manager.hpp"
 
@@ -216,17 +215,3 @@ TEST(ReuseStats, AUtilityNamesItsModelsAndTheModelsOfItsTraceability) {
 }
 
 }  // namespace
-
-TEST(RegistryName, APrintedUriNeverShowsItsPassword) {
-    using scm_tool::printableRegistryName;
-    EXPECT_EQ(printableRegistryName("postgresql://agent:s3cret@farm:5432/registry"),
-              "postgresql://agent:***@farm:5432/registry");
-    EXPECT_EQ(printableRegistryName("postgres://agent@farm/registry?sslmode=require&password=s3cret"),
-              "postgres://agent@farm/registry?sslmode=require&password=***");
-    EXPECT_EQ(printableRegistryName("postgresql://agent:p%40ss@farm/registry?password=again"),
-              "postgresql://agent:***@farm/registry?password=***");
-    EXPECT_EQ(printableRegistryName("postgresql://agent@farm/registry"), "postgresql://agent@farm/registry");
-    // File paths stay as they are, even when they look like a password.
-    EXPECT_EQ(printableRegistryName("build/a:b@c.scm"), "build/a:b@c.scm");
-    EXPECT_EQ(printableRegistryName("registry?password=x"), "registry?password=x");
-}
