@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -13,19 +12,10 @@
 #include "ScmToolRunner.hpp"
 #include "support/DirectSql.hpp"
 #include "support/RegistryDriver.hpp"
-#include "support/TestRegistry.hpp"
 
 namespace {
 
 using namespace scm_test;
-
-const char* const kRegistry = "{registry}";
-
-std::string utilityLine(const std::string& name) {
-    return "{\"identity\": {\"class\": \"BasicUtilityIdentity\", \"UtilityIdentifier\": \"" + name +
-           "\"}, \"data\": {\"class\": \"BasicUtilityData\", \"Name\": \"" + name +
-           "\", \"Identifier\": \"" + name + "\"}}\n";
-}
 
 class ScmHostile;
 
@@ -41,19 +31,11 @@ struct HostileCase {
     std::function<void(ScmHostile&, const ToolRun&)> verify = nullptr;  // further checks
 };
 
-class ScmHostile : public ::testing::TestWithParam<HostileCase> {
+class ScmHostile : public ::testing::TestWithParam<HostileCase>, public ToolSandbox {
 public:
-    std::string file(const std::string& name) const { return dir_.file(name); }
-    const std::string& registry() const { return registry_.location(); }
-    ToolRun scm(std::vector<std::string> arguments, const RunSetup& setup = RunSetup()) {
-        for (std::string& argument : arguments) {
-            if (argument == kRegistry) argument = registry();
-        }
-        return runScm(arguments, dir_.path().string(), setup);
-    }
     void registerUtilities(int count) {
         std::string lines;
-        for (int i = 0; i < count; ++i) lines += utilityLine("rt_u" + std::to_string(i));
+        for (int i = 0; i < count; ++i) lines += utilityLine("rt_u" + std::to_string(i)) + "\n";
         vrex_test::writeBytes(file("utilities.jsonl"), lines);
         ASSERT_EQ(scm({"register", kRegistry, "utilities.jsonl"}).exitCode, 0);
     }
@@ -110,12 +92,9 @@ public:
     }
     int listedEntries() {
         const ToolRun run = scm({"list", kRegistry, "--names"});
-        return run.exitCode == 0 ? static_cast<int>(std::count(run.out.begin(), run.out.end(), '\n'))
-                                 : -1;
+        return run.exitCode == 0 ? static_cast<int>(countOf(run.out, "\n")) : -1;
     }
 
-    vrex_test::TempDir dir_;
-    TestRegistry registry_{dir_.file("registry.scm")};
     pid_t holder_ = 0;
 };
 
@@ -123,12 +102,12 @@ public:
 void writeDeepManifest(ScmHostile& test) {
     const std::string deep = "{\"identity\": {\"class\": \"BasicUtilityIdentity\", \"Name\": " +
                              std::string(100000, '[') + std::string(100000, ']') +
-                             "}, \"data\": {\"class\": \"BasicUtilityData\"}}\n";
-    vrex_test::writeBytes(test.file("deep.jsonl"), utilityLine("rt_a") + deep + utilityLine("rt_b"));
+                             "}, \"data\": {\"class\": \"BasicUtilityData\"}}";
+    test.writeManifest("deep.jsonl", {utilityLine("rt_a"), deep, utilityLine("rt_b")});
 }
 
 void writeGoodManifest(ScmHostile& test) {
-    vrex_test::writeBytes(test.file("good.jsonl"), utilityLine("rt_a") + utilityLine("rt_b"));
+    test.writeManifest("good.jsonl", {utilityLine("rt_a"), utilityLine("rt_b"), utilityLine("rt_c")});
 }
 
 // A registry whose utilities' table refuses the entry named rt_b.
@@ -138,6 +117,26 @@ void refuseOneEntry(ScmHostile& test) {
     execSql(test.registry(),
             "CREATE TRIGGER refuse_b BEFORE INSERT ON \"SCM_UTILITIES\" WHEN NEW.\"Name\" = 'rt_b' "
             "BEGIN SELECT RAISE(ABORT, 'refused by a test'); END");
+}
+
+// Two functions of one name under different keys.
+void registerTwoOfOneName(ScmHostile& test) {
+    const std::string twin = "}, \"data\": {\"class\": \"SharedFunctionData\", \"Name\": \"twin\"}}";
+    test.writeManifest("twins.jsonl",
+                       {"{\"identity\": {\"class\": \"SharedFunctionIdentity\", \"ChecksumElement1\": 1" + twin,
+                        "{\"identity\": {\"class\": \"SharedFunctionIdentity\", \"ChecksumElement1\": 2" + twin});
+    ASSERT_EQ(test.scm({"register", kRegistry, "twins.jsonl"}).exitCode, 0);
+}
+
+// A stored record that no longer decodes.
+void spoilARecord(ScmHostile& test) {
+    test.registerUtilities(1);
+    execSql(test.registry(), "UPDATE \"SCM_UTILITIES\" SET \"Data\" = '{}'");
+}
+
+void noSideFiles(ScmHostile& test, const ToolRun&) {
+    EXPECT_FALSE(std::filesystem::exists(test.registry() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(test.registry() + "-shm"));
 }
 
 RunSetup withEnvironment(const std::string& name, const std::string& value) {
@@ -152,42 +151,13 @@ RunSetup withOutput(const std::string& output) {
     return setup;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-void noSideFiles(ScmHostile& test, const ToolRun&) {
-    EXPECT_FALSE(std::filesystem::exists(test.registry() + "-wal"));
-    EXPECT_FALSE(std::filesystem::exists(test.registry() + "-shm"));
-}
-
-// Two functions of one name under different keys.
-void registerTwoOfOneName(ScmHostile& test) {
-    std::string lines;
-    for (const char* element : {"1", "2"}) {
-        lines += std::string("{\"identity\": {\"class\": \"SharedFunctionIdentity\", "
-                             "\"ChecksumElement1\": ") +
-                 element + "}, \"data\": {\"class\": \"SharedFunctionData\", \"Name\": \"twin\"}}\n";
-    }
-    vrex_test::writeBytes(test.file("twins.jsonl"), lines);
-    ASSERT_EQ(test.scm({"register", kRegistry, "twins.jsonl"}).exitCode, 0);
-}
-
-// A stored record that no longer decodes.
-void spoilARecord(ScmHostile& test) {
-    test.registerUtilities(1);
-    execSql(test.registry(), "UPDATE \"SCM_UTILITIES\" SET \"Data\" = '{}'");
-}
-
 RunSetup unprivileged() {
     RunSetup setup;
     setup.unprivileged = true;
     return setup;
 }
+
+const char* const kSecretUri = "postgresql://u:s3cret@127.0.0.1:1/x?password=zz";
 
 TEST_P(ScmHostile, FailsLoudlyAndKeepsNothingHalfDone) {
     const HostileCase& hostile = GetParam();
@@ -211,6 +181,14 @@ const HostileCase kHostileCases[] = {
      {"register", kRegistry, "deep.jsonl", "--keep-going"}, {}, 2, "errors 1", 2},
     {"AStoreErrorStopsTheRunAndWritesNothing", refuseOneEntry,
      {"register", kRegistry, "good.jsonl"}, {}, 2, "the run stopped at the first entry", 1, true},
+    // Each registration is a nested transaction of the run's one: a refused entry is undone alone.
+    {"KeepGoingUndoesTheRefusedEntryAlone", refuseOneEntry,
+     {"register", kRegistry, "good.jsonl", "--keep-going"}, {}, 2,
+     "good.jsonl:2: error: SCM_UTILITIES key", 3, true, [](ScmHostile&, const ToolRun& run) {
+         EXPECT_TRUE(contains(run.out, "the registry could not store the entry: ")) << run.out;
+         EXPECT_TRUE(contains(run.out, "refused by a test")) << run.out;
+         EXPECT_TRUE(contains(run.out, "registered 2, merged 0, clashes 0, errors 1")) << run.out;
+     }},
     {"AMissingManifestWritesNothing", writeGoodManifest,
      {"register", kRegistry, "good.jsonl", "absent.jsonl"}, {}, 2, "nothing was written", 0},
     {"ListOfADamagedPage", &ScmHostile::damageALeafPage, {"list", kRegistry}, {}, 2,
@@ -225,23 +203,34 @@ const HostileCase kHostileCases[] = {
      {"list", kRegistry}, withOutput(kClosedOutput), 2, "cannot write the output", 3},
     {"AVerboseRunIntoAClosedPipeIsKept", writeGoodManifest,
      {"register", kRegistry, "good.jsonl", "-v"}, withOutput(kClosedPipe), 2,
-     "(the run was committed)", 2},
+     "(the run was committed)", 3},
     {"ReadOnlyRegistryLists", &ScmHostile::makeReadOnly, {"list", kRegistry, "--names"},
      unprivileged(), 0, "rt_u1", 2, true, noSideFiles},
     {"ReadOnlyRegistryRefusesARunOnce", &ScmHostile::makeReadOnly,
      {"register", kRegistry, "utilities.jsonl"}, unprivileged(), 2, "read-only for this process", 2, true,
      [](ScmHostile& test, const ToolRun& run) {
-         EXPECT_EQ(occurrences(run.out + run.err, "read-only"), 1u);
+         EXPECT_EQ(countOf(run.out + run.err, "read-only"), 1u);
          noSideFiles(test, run);
      }},
     {"ALockHeldTooLong", &ScmHostile::holdWriteLock, {"register", kRegistry, "utilities.jsonl"},
      withEnvironment("SCM_BUSY_TIMEOUT_MS", "200"), 2, "locked by another process", -1, true},
     {"ShowListsEveryEntryOfTheName", registerTwoOfOneName, {"show", kRegistry, "functions", "twin"},
      {}, 0, "\"twin\"", 2, false,
-     [](ScmHostile&, const ToolRun& run) { EXPECT_EQ(occurrences(run.out, "category "), 2u); }},
+     [](ScmHostile&, const ToolRun& run) { EXPECT_EQ(countOf(run.out, "category "), 2u); }},
     {"ShowSaysAnEntryDoesNotDecode", spoilARecord,
      {"show", kRegistry, "--checksum", SCM::SCMBasicUtilityIdentity("rt_u0").getChecksum()}, {},
      1, "1 entry with the checksum", -1, true},
+    {"CheckSaysAnEntryDoesNotDecode", spoilARecord, {"check", kRegistry}, {}, 1,
+     "its Data does not decode", -1, true},
+    {"ExportWarnsOfAnEntryThatDoesNotDecode", spoilARecord, {"export", kRegistry}, {}, 1,
+     "1 of the 1 entries of SCM_UTILITIES do not decode", -1, true},
+    {"ReadingNeverCreatesARegistry", nullptr, {"list", "absent.scm"}, {}, 2,
+     "it is not a registry yet", -1, true, [](ScmHostile& test, const ToolRun&) {
+         EXPECT_FALSE(std::filesystem::exists(test.file("absent.scm")));
+     }},
+    {"PasswordsAreNotPrinted", nullptr, {"list", kSecretUri}, {}, 2,
+     "\"postgresql://u:***@127.0.0.1:1/x?password=***\"", -1, false,
+     [](ScmHostile&, const ToolRun& run) { EXPECT_FALSE(contains(run.out + run.err, "s3cret")); }},
     {"AnInvalidBusyTimeout", nullptr, {"list", kRegistry},
      withEnvironment("SCM_BUSY_TIMEOUT_MS", "soon"), 2, "SCM_BUSY_TIMEOUT_MS", -1},
     {"Version", nullptr, {"--version"}, {}, 0, "scm 0.1.0", -1},
@@ -253,5 +242,27 @@ void PrintTo(const HostileCase& hostile, std::ostream* out) { *out << hostile.la
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScmHostile, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+
+// Another program's SQLite database and a text file: every command refuses them and leaves
+// their bytes as they were.
+class ScmForeignFiles : public ::testing::Test, public ToolSandbox {};
+
+TEST_F(ScmForeignFiles, EveryCommandRefusesThemAndChangesNothing) {
+    SCM_SQLITE_ONLY("hands the tool files that are not registries");
+    execSql(file("other.db"), "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')");
+    vrex_test::writeBytes(file("notes.txt"), "hello\n");
+    for (const std::string name : {"other.db", "notes.txt"}) {
+        const std::string before = vrex_test::readBytes(file(name));
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"list", name}, {"show", name, "--checksum", "x"}, {"export", name}, {"stats", name},
+                 {"check", name}, {"register", name, example("model_a.jsonl")}}) {
+            const ToolRun run = scm(command);
+            EXPECT_EQ(run.exitCode, 2) << command[0] << " " << name;
+            EXPECT_TRUE(contains(run.err, "scm: cannot open the registry: \"" + name + "\" is ")) << run.err;
+        }
+        EXPECT_EQ(vrex_test::readBytes(file(name)), before) << name;
+    }
+}
 
 }  // namespace
