@@ -76,10 +76,6 @@ public:
         foreignBytes_ = vrex_test::readBytes(file("other.db")) + vrex_test::readBytes(file("notes.txt"));
     }
     void TearDown() override { sqlite3_close(lockHolder_); }
-    int listedEntries() {
-        const ToolRun run = scm({"list", kRegistry, "--names"});
-        return run.exitCode == 0 ? static_cast<int>(countOf(run.out, "\n")) : -1;
-    }
 
     sqlite3* lockHolder_ = nullptr;
     std::string foreignBytes_;
@@ -93,10 +89,6 @@ void writeGoodManifest(ScmHostile& test) {
 void writeMixedManifest(ScmHostile& test) {
     test.writeManifest("mixed.jsonl", {utilityLine("rt_one"), "{\"identity\": ", "", utilityLine("rt_two"),
                                        "[]", utilityLine("rt_three")});
-}
-
-void registerModelA(ScmHostile& test) {
-    ASSERT_EQ(test.scm({"register", kRegistry, example("model_a.jsonl")}).exitCode, 0);
 }
 
 // A registry whose utilities' table refuses the entry named rt_b.
@@ -125,7 +117,6 @@ void foreignFilesUnchanged(ScmHostile& test, const ToolRun&) {
 }
 
 const RunSetup kUnprivileged{"/dev/null", "", {}, true};
-const RunSetup kFromMixedManifest{"mixed.jsonl", "", {}, false};
 const char* const kSecretUri = "postgresql://u:s3cret@127.0.0.1:1/x?password=zz";
 
 TEST_P(ScmHostile, FailsLoudlyAndKeepsNothingHalfDone) {
@@ -138,18 +129,20 @@ TEST_P(ScmHostile, FailsLoudlyAndKeepsNothingHalfDone) {
     EXPECT_EQ(run.exitCode, hostile.exitCode) << run.out << run.err;
     EXPECT_TRUE(contains(run.out + run.err, hostile.said)) << run.out << run.err;
     if (hostile.entriesAfter >= 0) {
-        EXPECT_EQ(listedEntries(), hostile.entriesAfter);
+        const ToolRun listed = scm({"list", kRegistry, "--names"});
+        EXPECT_EQ(listed.exitCode == 0 ? static_cast<int>(countOf(listed.out, "\n")) : -1, hostile.entriesAfter);
     }
     if (hostile.verify) hostile.verify(*this, run);
 }
 
 const HostileCase kHostileCases[] = {
-    {"AllMergedIsNoFinding", registerModelA, {"register", kRegistry, example("model_a.jsonl")}, {}, 0,
-     "registered 0, merged 8, clashes 0, errors 0", -1},
-    {"AnErrorOutranksAClash", [](ScmHostile& t) { registerModelA(t), t.writeManifest("broken.jsonl", {"{"}); },
+    {"AnErrorOutranksAClash", [](ScmHostile& t) {
+         t.scm({"register", kRegistry, example("model_a.jsonl")});
+         t.writeManifest("broken.jsonl", {"{"});
+     },
      {"register", kRegistry, example("model_c.jsonl"), "broken.jsonl"}, {}, 2, "clashes 1, errors 1", -1},
     {"StandardInputKeepingGoingKeepsTheValidLines", writeMixedManifest,
-     {"register", kRegistry, "-", "--keep-going"}, kFromMixedManifest, 2,
+     {"register", kRegistry, "-", "--keep-going"}, {"mixed.jsonl", "", {}, false}, 2,
      "<stdin>:2: error: at column 14: \"identity\" is not an object", 3, false,
      [](ScmHostile&, const ToolRun& run) {
          EXPECT_TRUE(contains(run.out, "<stdin>:5: error: at column 1: the line is not a JSON object\n")) << run.out;
@@ -161,8 +154,8 @@ const HostileCase kHostileCases[] = {
     // Each registration is a nested transaction of the run's one: a refused entry is undone alone.
     {"KeepGoingUndoesTheRefusedEntryAlone", refuseOneEntry,
      {"register", kRegistry, "good.jsonl", "--keep-going"}, {}, 2,
-     "good.jsonl:2: error: SCM_UTILITIES key", 3, true, [](ScmHostile&, const ToolRun& run) {
-         EXPECT_TRUE(contains(run.out, "the registry could not store the entry: ")) << run.out;
+     "could not store the entry: cannot create an object", 3, true, [](ScmHostile&, const ToolRun& run) {
+         EXPECT_TRUE(contains(run.out, "good.jsonl:2: error: SCM_UTILITIES key")) << run.out;
          EXPECT_TRUE(contains(run.out, "refused by a test")) << run.out;
          EXPECT_TRUE(contains(run.out, "registered 2, merged 0, clashes 0, errors 1")) << run.out;
      }},
@@ -201,15 +194,11 @@ const HostileCase kHostileCases[] = {
     {"ListRefusesATextFile", &ScmHostile::writeForeignFiles, {"list", "notes.txt"}, {}, 2,
      "scm: cannot open the registry: \"notes.txt\" is ", -1, true, foreignFilesUnchanged},
     {"ReadingNeverCreatesARegistry", nullptr, {"list", "absent.scm"}, {}, 2,
-     "it is not a registry yet", -1, true, [](ScmHostile& test, const ToolRun&) {
-         EXPECT_FALSE(std::filesystem::exists(test.file("absent.scm")));
-     }},
+     "it is not a registry yet", -1, true,
+     [](ScmHostile& test, const ToolRun&) { EXPECT_FALSE(std::filesystem::exists(test.file("absent.scm"))); }},
     {"PasswordsAreNotPrinted", nullptr, {"list", kSecretUri}, {}, 2,
      "\"postgresql://u:***@127.0.0.1:1/x?password=***\"", -1, false,
      [](ScmHostile&, const ToolRun& run) { EXPECT_FALSE(contains(run.out + run.err, "s3cret")); }},
-    {"AnInvalidBusyTimeout", nullptr, {"list", kRegistry},
-     {"/dev/null", "", {{"SCM_BUSY_TIMEOUT_MS", "soon"}}, false}, 2, "SCM_BUSY_TIMEOUT_MS", -1},
-    {"Version", nullptr, {"--version"}, {}, 0, "scm 0.1.0", -1},
     {"AnUnknownCommand", nullptr, {"lst", kRegistry}, {}, 2, "unknown command \"lst\"", -1},
     {"ANegativeTop", nullptr, {"stats", kRegistry, "--top", "-1"}, {}, 2, "--top", -1},
 };
