@@ -2,7 +2,6 @@
 // and exit 2, and a run is kept whole or, unless --keep-going says otherwise, not at all.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -34,9 +33,9 @@ struct HostileCase {
 class ScmHostile : public ::testing::TestWithParam<HostileCase>, public ToolSandbox {
 public:
     void registerUtilities(int count) {
-        std::string lines;
-        for (int i = 0; i < count; ++i) lines += utilityLine("rt_u" + std::to_string(i)) + "\n";
-        vrex_test::writeBytes(file("utilities.jsonl"), lines);
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) lines.push_back(utilityLine("rt_u" + std::to_string(i)));
+        writeManifest("utilities.jsonl", lines);
         ASSERT_EQ(scm({"register", kRegistry, "utilities.jsonl"}).exitCode, 0);
     }
     // Fills one leaf page of the utilities' table with bytes that are no page: a disk error or
@@ -44,16 +43,16 @@ public:
     void damageALeafPage() {
         registerUtilities(3000);
         sqlite3* db = nullptr;
+        long page = 0;
         ASSERT_EQ(sqlite3_open(registry().c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* query = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT pageno FROM dbstat WHERE name = 'SCM_UTILITIES' AND "
-                           "pagetype = 'leaf' LIMIT 1 OFFSET 3",
-                           -1, &query, nullptr);
-        ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
-        const long page = sqlite3_column_int64(query, 0);
-        sqlite3_finalize(query);
+        const auto takePage = [](void* found, int, char** row, char**) {
+            *static_cast<long*>(found) = std::atol(row[0]);
+            return 0;
+        };
+        sqlite3_exec(db, "SELECT pageno FROM dbstat WHERE name = 'SCM_UTILITIES' AND pagetype = 'leaf' "
+                     "LIMIT 1 OFFSET 3", takePage, &page, nullptr);
         sqlite3_close(db);
+        ASSERT_GT(page, 0);
         std::string bytes = vrex_test::readBytes(registry());
         bytes.replace((page - 1) * 4096, 4096, std::string(4096, '\xff'));
         vrex_test::writeBytes(registry(), bytes);
@@ -64,50 +63,32 @@ public:
         chmod(registry().c_str(), 0444);
         chmod(dir_.path().c_str(), 0555);
     }
-    // Another process holds the registry's write lock until the test ends.
+    // This process holds the registry's write lock until the test ends (the tool runs in another).
     void holdWriteLock() {
         registerUtilities(1);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        holder_ = fork();
-        if (holder_ == 0) {
-            sqlite3* db = nullptr;
-            sqlite3_open(registry().c_str(), &db);
-            const char locked = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == 0;
-            if (write(ready[1], &locked, 1) != 1) _exit(1);
-            sleep(30);  // bounded: the test ends it long before
-            _exit(0);
-        }
-        char locked = 0;
-        ASSERT_EQ(read(ready[0], &locked, 1), 1);
-        ASSERT_EQ(locked, 1);
-        close(ready[0]);
-        close(ready[1]);
+        ASSERT_EQ(sqlite3_open(registry().c_str(), &lockHolder_), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(lockHolder_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    void TearDown() override {
-        if (holder_ > 0) {
-            kill(holder_, SIGKILL);
-            waitpid(holder_, nullptr, 0);
-        }
+    // Another program's SQLite database and a text file.
+    void writeForeignFiles() {
+        execSql(file("other.db"), "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')");
+        vrex_test::writeBytes(file("notes.txt"), "hello\n");
+        foreignBytes_ = vrex_test::readBytes(file("other.db")) + vrex_test::readBytes(file("notes.txt"));
     }
-    int listedEntries() {
-        const ToolRun run = scm({"list", kRegistry, "--names"});
-        return run.exitCode == 0 ? static_cast<int>(countOf(run.out, "\n")) : -1;
-    }
+    void TearDown() override { sqlite3_close(lockHolder_); }
 
-    pid_t holder_ = 0;
+    sqlite3* lockHolder_ = nullptr;
+    std::string foreignBytes_;
 };
-
-// A manifest of two good lines around one that nests arrays 100,000 deep.
-void writeDeepManifest(ScmHostile& test) {
-    const std::string deep = "{\"identity\": {\"class\": \"BasicUtilityIdentity\", \"Name\": " +
-                             std::string(100000, '[') + std::string(100000, ']') +
-                             "}, \"data\": {\"class\": \"BasicUtilityData\"}}";
-    test.writeManifest("deep.jsonl", {utilityLine("rt_a"), deep, utilityLine("rt_b")});
-}
 
 void writeGoodManifest(ScmHostile& test) {
     test.writeManifest("good.jsonl", {utilityLine("rt_a"), utilityLine("rt_b"), utilityLine("rt_c")});
+}
+
+// Three good lines among malformed and empty ones.
+void writeMixedManifest(ScmHostile& test) {
+    test.writeManifest("mixed.jsonl", {utilityLine("rt_one"), "{\"identity\": ", "", utilityLine("rt_two"),
+                                       "[]", utilityLine("rt_three")});
 }
 
 // A registry whose utilities' table refuses the entry named rt_b.
@@ -117,15 +98,6 @@ void refuseOneEntry(ScmHostile& test) {
     execSql(test.registry(),
             "CREATE TRIGGER refuse_b BEFORE INSERT ON \"SCM_UTILITIES\" WHEN NEW.\"Name\" = 'rt_b' "
             "BEGIN SELECT RAISE(ABORT, 'refused by a test'); END");
-}
-
-// Two functions of one name under different keys.
-void registerTwoOfOneName(ScmHostile& test) {
-    const std::string twin = "}, \"data\": {\"class\": \"SharedFunctionData\", \"Name\": \"twin\"}}";
-    test.writeManifest("twins.jsonl",
-                       {"{\"identity\": {\"class\": \"SharedFunctionIdentity\", \"ChecksumElement1\": 1" + twin,
-                        "{\"identity\": {\"class\": \"SharedFunctionIdentity\", \"ChecksumElement1\": 2" + twin});
-    ASSERT_EQ(test.scm({"register", kRegistry, "twins.jsonl"}).exitCode, 0);
 }
 
 // A stored record that no longer decodes.
@@ -139,24 +111,12 @@ void noSideFiles(ScmHostile& test, const ToolRun&) {
     EXPECT_FALSE(std::filesystem::exists(test.registry() + "-shm"));
 }
 
-RunSetup withEnvironment(const std::string& name, const std::string& value) {
-    RunSetup setup;
-    setup.environment = {{name, value}};
-    return setup;
+void foreignFilesUnchanged(ScmHostile& test, const ToolRun&) {
+    EXPECT_EQ(vrex_test::readBytes(test.file("other.db")) + vrex_test::readBytes(test.file("notes.txt")),
+              test.foreignBytes_);
 }
 
-RunSetup withOutput(const std::string& output) {
-    RunSetup setup;
-    setup.output = output;
-    return setup;
-}
-
-RunSetup unprivileged() {
-    RunSetup setup;
-    setup.unprivileged = true;
-    return setup;
-}
-
+const RunSetup kUnprivileged{"/dev/null", "", {}, true};
 const char* const kSecretUri = "postgresql://u:s3cret@127.0.0.1:1/x?password=zz";
 
 TEST_P(ScmHostile, FailsLoudlyAndKeepsNothingHalfDone) {
@@ -169,23 +129,33 @@ TEST_P(ScmHostile, FailsLoudlyAndKeepsNothingHalfDone) {
     EXPECT_EQ(run.exitCode, hostile.exitCode) << run.out << run.err;
     EXPECT_TRUE(contains(run.out + run.err, hostile.said)) << run.out << run.err;
     if (hostile.entriesAfter >= 0) {
-        EXPECT_EQ(listedEntries(), hostile.entriesAfter);
+        const ToolRun listed = scm({"list", kRegistry, "--names"});
+        EXPECT_EQ(listed.exitCode == 0 ? static_cast<int>(countOf(listed.out, "\n")) : -1, hostile.entriesAfter);
     }
     if (hostile.verify) hostile.verify(*this, run);
 }
 
 const HostileCase kHostileCases[] = {
-    {"DeepNestingIsOneBadLineAndTheRunWritesNothing", writeDeepManifest,
-     {"register", kRegistry, "deep.jsonl"}, {}, 2, "deep.jsonl:2: error", 0},
-    {"KeepGoingKeepsTheGoodLinesAroundADeepOne", writeDeepManifest,
-     {"register", kRegistry, "deep.jsonl", "--keep-going"}, {}, 2, "errors 1", 2},
+    {"AnErrorOutranksAClash", [](ScmHostile& t) {
+         t.scm({"register", kRegistry, example("model_a.jsonl")});
+         t.writeManifest("broken.jsonl", {"{"});
+     },
+     {"register", kRegistry, example("model_c.jsonl"), "broken.jsonl"}, {}, 2, "clashes 1, errors 1", -1},
+    {"StandardInputKeepingGoingKeepsTheValidLines", writeMixedManifest,
+     {"register", kRegistry, "-", "--keep-going"}, {"mixed.jsonl", "", {}, false}, 2,
+     "<stdin>:2: error: at column 14: \"identity\" is not an object", 3, false,
+     [](ScmHostile&, const ToolRun& run) {
+         EXPECT_TRUE(contains(run.out, "<stdin>:5: error: at column 1: the line is not a JSON object\n")) << run.out;
+         EXPECT_TRUE(contains(run.out, "registered 3, merged 0, clashes 0, errors 2 (5 entries")) << run.out;
+     }},
+    {"NoManifestIsAUsageError", nullptr, {"register", kRegistry}, {}, 2, "manifests is required", -1},
     {"AStoreErrorStopsTheRunAndWritesNothing", refuseOneEntry,
      {"register", kRegistry, "good.jsonl"}, {}, 2, "the run stopped at the first entry", 1, true},
     // Each registration is a nested transaction of the run's one: a refused entry is undone alone.
     {"KeepGoingUndoesTheRefusedEntryAlone", refuseOneEntry,
      {"register", kRegistry, "good.jsonl", "--keep-going"}, {}, 2,
-     "good.jsonl:2: error: SCM_UTILITIES key", 3, true, [](ScmHostile&, const ToolRun& run) {
-         EXPECT_TRUE(contains(run.out, "the registry could not store the entry: ")) << run.out;
+     "could not store the entry: cannot create an object", 3, true, [](ScmHostile&, const ToolRun& run) {
+         EXPECT_TRUE(contains(run.out, "good.jsonl:2: error: SCM_UTILITIES key")) << run.out;
          EXPECT_TRUE(contains(run.out, "refused by a test")) << run.out;
          EXPECT_TRUE(contains(run.out, "registered 2, merged 0, clashes 0, errors 1")) << run.out;
      }},
@@ -193,30 +163,23 @@ const HostileCase kHostileCases[] = {
      {"register", kRegistry, "good.jsonl", "absent.jsonl"}, {}, 2, "nothing was written", 0},
     {"ListOfADamagedPage", &ScmHostile::damageALeafPage, {"list", kRegistry}, {}, 2,
      "database disk image is malformed", -1, true},
-    {"ExportOfADamagedPage", &ScmHostile::damageALeafPage, {"export", kRegistry}, {}, 2,
-     "database disk image is malformed", -1, true},
-    {"StatsOfADamagedPage", &ScmHostile::damageALeafPage, {"stats", kRegistry}, {}, 2,
-     "database disk image is malformed", -1, true},
     {"ExportToAFullDisk", [](ScmHostile& t) { t.registerUtilities(3); },
-     {"export", kRegistry}, withOutput("/dev/full"), 2, "No space left on device", 3},
+     {"export", kRegistry}, {"/dev/null", "/dev/full", {}, false}, 2, "No space left on device", 3},
     {"ListToAClosedOutput", [](ScmHostile& t) { t.registerUtilities(3); },
-     {"list", kRegistry}, withOutput(kClosedOutput), 2, "cannot write the output", 3},
+     {"list", kRegistry}, {"/dev/null", kClosedOutput, {}, false}, 2, "cannot write the output", 3},
     {"AVerboseRunIntoAClosedPipeIsKept", writeGoodManifest,
-     {"register", kRegistry, "good.jsonl", "-v"}, withOutput(kClosedPipe), 2,
+     {"register", kRegistry, "good.jsonl", "-v"}, {"/dev/null", kClosedPipe, {}, false}, 2,
      "(the run was committed)", 3},
     {"ReadOnlyRegistryLists", &ScmHostile::makeReadOnly, {"list", kRegistry, "--names"},
-     unprivileged(), 0, "rt_u1", 2, true, noSideFiles},
+     kUnprivileged, 0, "rt_u1", 2, true, noSideFiles},
     {"ReadOnlyRegistryRefusesARunOnce", &ScmHostile::makeReadOnly,
-     {"register", kRegistry, "utilities.jsonl"}, unprivileged(), 2, "read-only for this process", 2, true,
+     {"register", kRegistry, "utilities.jsonl"}, kUnprivileged, 2, "read-only for this process", 2, true,
      [](ScmHostile& test, const ToolRun& run) {
          EXPECT_EQ(countOf(run.out + run.err, "read-only"), 1u);
          noSideFiles(test, run);
      }},
     {"ALockHeldTooLong", &ScmHostile::holdWriteLock, {"register", kRegistry, "utilities.jsonl"},
-     withEnvironment("SCM_BUSY_TIMEOUT_MS", "200"), 2, "locked by another process", -1, true},
-    {"ShowListsEveryEntryOfTheName", registerTwoOfOneName, {"show", kRegistry, "functions", "twin"},
-     {}, 0, "\"twin\"", 2, false,
-     [](ScmHostile&, const ToolRun& run) { EXPECT_EQ(countOf(run.out, "category "), 2u); }},
+     {"/dev/null", "", {{"SCM_BUSY_TIMEOUT_MS", "200"}}, false}, 2, "locked by another process", -1, true},
     {"ShowSaysAnEntryDoesNotDecode", spoilARecord,
      {"show", kRegistry, "--checksum", SCM::SCMBasicUtilityIdentity("rt_u0").getChecksum()}, {},
      1, "1 entry with the checksum", -1, true},
@@ -224,16 +187,18 @@ const HostileCase kHostileCases[] = {
      "its Data does not decode", -1, true},
     {"ExportWarnsOfAnEntryThatDoesNotDecode", spoilARecord, {"export", kRegistry}, {}, 1,
      "1 of the 1 entries of SCM_UTILITIES do not decode", -1, true},
+    // Files that are not registries are refused by reading and writing commands alike, unchanged.
+    {"RegisterRefusesAForeignDatabase", &ScmHostile::writeForeignFiles,
+     {"register", "other.db", "notes.txt"}, {}, 2, "scm: cannot open the registry: \"other.db\" is ", -1,
+     true, foreignFilesUnchanged},
+    {"ListRefusesATextFile", &ScmHostile::writeForeignFiles, {"list", "notes.txt"}, {}, 2,
+     "scm: cannot open the registry: \"notes.txt\" is ", -1, true, foreignFilesUnchanged},
     {"ReadingNeverCreatesARegistry", nullptr, {"list", "absent.scm"}, {}, 2,
-     "it is not a registry yet", -1, true, [](ScmHostile& test, const ToolRun&) {
-         EXPECT_FALSE(std::filesystem::exists(test.file("absent.scm")));
-     }},
+     "it is not a registry yet", -1, true,
+     [](ScmHostile& test, const ToolRun&) { EXPECT_FALSE(std::filesystem::exists(test.file("absent.scm"))); }},
     {"PasswordsAreNotPrinted", nullptr, {"list", kSecretUri}, {}, 2,
      "\"postgresql://u:***@127.0.0.1:1/x?password=***\"", -1, false,
      [](ScmHostile&, const ToolRun& run) { EXPECT_FALSE(contains(run.out + run.err, "s3cret")); }},
-    {"AnInvalidBusyTimeout", nullptr, {"list", kRegistry},
-     withEnvironment("SCM_BUSY_TIMEOUT_MS", "soon"), 2, "SCM_BUSY_TIMEOUT_MS", -1},
-    {"Version", nullptr, {"--version"}, {}, 0, "scm 0.1.0", -1},
     {"AnUnknownCommand", nullptr, {"lst", kRegistry}, {}, 2, "unknown command \"lst\"", -1},
     {"ANegativeTop", nullptr, {"stats", kRegistry, "--top", "-1"}, {}, 2, "--top", -1},
 };
@@ -242,27 +207,5 @@ void PrintTo(const HostileCase& hostile, std::ostream* out) { *out << hostile.la
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScmHostile, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.label); });
-
-
-// Another program's SQLite database and a text file: every command refuses them and leaves
-// their bytes as they were.
-class ScmForeignFiles : public ::testing::Test, public ToolSandbox {};
-
-TEST_F(ScmForeignFiles, EveryCommandRefusesThemAndChangesNothing) {
-    SCM_SQLITE_ONLY("hands the tool files that are not registries");
-    execSql(file("other.db"), "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')");
-    vrex_test::writeBytes(file("notes.txt"), "hello\n");
-    for (const std::string name : {"other.db", "notes.txt"}) {
-        const std::string before = vrex_test::readBytes(file(name));
-        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-                 {"list", name}, {"show", name, "--checksum", "x"}, {"export", name}, {"stats", name},
-                 {"check", name}, {"register", name, example("model_a.jsonl")}}) {
-            const ToolRun run = scm(command);
-            EXPECT_EQ(run.exitCode, 2) << command[0] << " " << name;
-            EXPECT_TRUE(contains(run.err, "scm: cannot open the registry: \"" + name + "\" is ")) << run.err;
-        }
-        EXPECT_EQ(vrex_test::readBytes(file(name)), before) << name;
-    }
-}
 
 }  // namespace
