@@ -10,6 +10,7 @@
 #include "support/RegistryDriver.hpp"
 #include "support/TestRegistry.hpp"
 #include "shared_code_manager.hpp"
+#include "vrex/internal/postgres/PostgresSupport.hpp"
 #include "vrex/internal/postgres/PostgresUri.hpp"
 
 // What only a registry on a PostgreSQL server does: its URI, a database that is not a registry,
@@ -24,8 +25,10 @@ using vrex::internal::PostgresUri;
 
 // Only postgres schemes name a database; the password never shows, however it is written.
 TEST(PostgresUriTest, ThePasswordNeverShows) {
-    EXPECT_TRUE(PostgresUri::matches("postgres://u@host:5433/db?sslmode=disable"));
-    for (const char* path : {"postgresql:/host/db", "./postgresql://x"}) EXPECT_FALSE(PostgresUri::matches(path)) << path;
+    EXPECT_TRUE(vrex::internal::namesPostgresDatabase("postgres://u@host:5433/db?sslmode=disable"));
+    for (const char* path : {"postgresql:/host/db", "./postgresql://x"}) {
+        EXPECT_FALSE(vrex::internal::namesPostgresDatabase(path)) << path;
+    }
     const std::pair<const char*, const char*> cases[] = {
         {"postgresql://agent:s3cret@farm:5432/registry", "postgresql://agent:***@farm:5432/registry"},
         {"postgres://agent@farm/registry?password=s3cret&sslmode=require",
